@@ -1,13 +1,8 @@
 // The parser of the list page, on pages made by hand: what counts as the list's start, what makes an entry, and what is
 // kept when the markup breaks off.
-#include "message_guard.h"
 #include "page_reply.h"
 #include "tavrin_update_bl.h"
-#include "test_main.h"
-
-#include <QTest>
-
-#include <memory>
+#include "test.h"
 
 using Logic = TavrinUpdateBusinessLogic;
 
@@ -46,255 +41,204 @@ QByteArray page(const QByteArray& entries)
 
 } // namespace
 
-class TstPage : public QObject
+class TstPage : public Test
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-    void entriesBecomeRecords_data();
-    void entriesBecomeRecords();
-    void markerIsFound_data();
-    void markerIsFound();
-    void pageWithoutMarkerIsRefused();
-    void pageBrokenBeforeTheMarkerIsRefused_data();
-    void pageBrokenBeforeTheMarkerIsRefused();
-    void brokenMarkupKeepsWhatWasRead_data();
-    void brokenMarkupKeepsWhatWasRead();
-    void incompleteEntryEndsTheList_data();
-    void incompleteEntryEndsTheList();
-    void parserAddsToTheListAsItStands();
-    void everyEntryOfALongPageIsRead();
-    void addressInMessagesHidesThePassword();
-
-private:
-    std::unique_ptr<MessageGuard> guard;
-};
-
-void TstPage::init()
-{
-    guard = std::make_unique<MessageGuard>();
-}
-
-void TstPage::cleanup()
-{
-    const QString complaint = guard->complaint();
-    guard.reset();
-    QCOMPARE(complaint, QString());
-}
-
-void TstPage::entriesBecomeRecords_data()
-{
-    QTest::addColumn<QByteArray>("entries");
-    QTest::addColumn<QStringList>("records");
-    const QByteArray plain = entry("P1 12 March 2019", "P1.tar", "First");
-    QTest::newRow("none") << QByteArray() << QStringList();
-    QTest::newRow("one") << plain << QStringList("P1| 12 March 2019|P1.tar|First");
-    QTest::newRow("two, in page order") << entry("P2 b", "2.tar", "Second") + plain
-                                        << QStringList{"P2| b|2.tar|Second", "P1| 12 March 2019|P1.tar|First"};
-    QTest::newRow("heading without a date") << entry("P1", "P1.tar", "d") << QStringList("P1|P1|P1.tar|d");
-    QTest::newRow("two blanks after the name") << entry("P1  x", "P1.tar", "d") << QStringList("P1|  x|P1.tar|d");
-    QTest::newRow("tab after the name") << entry("P1\tx y", "P1.tar", "d") << QStringList("P1\tx| y|P1.tar|d");
-    QTest::newRow("heading is trimmed") << entry("\n  P1 x \n", "P1.tar", "d") << QStringList("P1| x|P1.tar|d");
-    QTest::newRow("description keeps its inner line breaks")
-        << entry("P1 x", "P1.tar", "\n one\n  two\n") << QStringList("P1| x|P1.tar|one\n  two");
-    QTest::newRow("last text of the list item is the heading")
-        << QByteArray("<li>see <a href='a'>P1 x</a></li><blockquote>d</blockquote>") << QStringList("P1| x|a|d");
-    QTest::newRow("text after the list item is still its heading")
-        << QByteArray("<li><a href='a'>P1 x</a></li>P2 y<blockquote>d</blockquote>") << QStringList("P2| y|a|d");
-    QTest::newRow("text after a child of the quote is dropped")
-        << QByteArray("<li><a href='a'>P1 x</a></li><blockquote>d<br/>more</blockquote>") << QStringList("P1| x|a|d");
-    QTest::newRow("quote that begins with a child")
-        << QByteArray("<li><a href='a'>P1 x</a></li><blockquote>\n<p>d</p>more</blockquote>")
-        << QStringList("P1| x|a|d");
-    QTest::newRow("link after the list item")
-        << QByteArray("<li>P1 x</li><a href='a'/><blockquote>d</blockquote>") << QStringList("P1| x|a|d");
-    QTest::newRow("link on the quote itself")
-        << QByteArray("<li>P1 x</li><blockquote href='a'>d</blockquote>") << QStringList("P1| x|a|d");
-    QTest::newRow("link on the list item itself")
-        << QByteArray("<li href='a'>P1 x</li><blockquote>d</blockquote>") << QStringList("P1| x|a|d");
-    QTest::newRow("links of one entry are joined")
-        << QByteArray("<li href='a'><img href='b'/><a href='c'>P1 x</a></li><blockquote>d</blockquote>")
-        << QStringList("P1| x|abc|d");
-    QTest::newRow("navigation link before the first entry")
-        << QByteArray("<a href='top/'>Top</a>") + plain << QStringList("P1| 12 March 2019|top/P1.tar|First");
-    QTest::newRow("list item without a quote leaves its link")
-        << QByteArray("<li><a href='x'>P0 w</a></li>") + plain << QStringList("P1| 12 March 2019|xP1.tar|First");
-    QTest::newRow("link inside a description belongs to the next entry")
-        << QByteArray("<li><a href='a'>P1 x</a></li><blockquote>d <a href='n'>note</a></blockquote>") + plain
-        << QStringList{"P1| x|a|d", "P1| 12 March 2019|nP1.tar|First"};
-    QTest::newRow("other attributes are not links")
-        << QByteArray("<li><img src='s' HREF='h'/><a href='a' title='t'>P1 x</a></li><blockquote>d</blockquote>")
-        << QStringList("P1| x|a|d");
-    QTest::newRow("upper-case elements are no entries")
-        << QByteArray("<LI><a href='a'>P1 x</a></LI><BLOCKQUOTE>d</BLOCKQUOTE>") << QStringList();
-    QTest::newRow("entities") << entry("P&#49; &lt;x&gt;", "P1.tar?a=b&amp;c", "R&amp;D &quot;q&quot;")
-                              << QStringList("P1| <x>|P1.tar?a=b&c|R&D \"q\"");
-    QTest::newRow("declared entity") << entry("P1 x", "P1.tar", "say &hello;")
-                                     << QStringList("P1| x|P1.tar|say good day");
-    QTest::newRow("character data section")
-        << entry("P1 x", "P1.tar", "<![CDATA[ a < b && c ]]>") << QStringList("P1| x|P1.tar|a < b && c");
-    QTest::newRow("comment cuts the heading: its last piece counts")
-        << entry("P1 <!-- c -->P9 y", "P1.tar", "d") << QStringList("P9| y|P1.tar|d");
-    QTest::newRow("comment cuts the description: its first piece counts")
-        << entry("P1 x", "P1.tar", "first <!-- c -->second") << QStringList("P1| x|P1.tar|first");
-    QTest::newRow("comment at the start of a description")
-        << entry("P1 x", "P1.tar", "<!-- c --> d") << QStringList("P1| x|P1.tar|d");
-    QTest::newRow("second marker changes nothing")
-        << plain + "<!-- new patch -->" + plain
-        << QStringList{"P1| 12 March 2019|P1.tar|First", "P1| 12 March 2019|P1.tar|First"};
-    QTest::newRow("processing instruction") << entry("P1 x", "P1.tar", "<?php x ?>d") << QStringList("P1| x|P1.tar|d");
-    QTest::newRow("trial patch") << entry("TrialPatch_3 1 Jan 2020", "t.tar", "d")
-                                 << QStringList("TrialPatch| 1 Jan 2020|t.tar|d");
-    QTest::newRow("trial patch in other letters")
-        << entry("trialpatch_3 x", "t.tar", "d") << QStringList("trialpatch_3| x|t.tar|d");
-    QTest::newRow("not ASCII") << entry("Pä é", "ü.tar", "日本") << QStringList(QString::fromUtf8("Pä| é|ü.tar|日本"));
-    QTest::newRow("text between the entries")
-        << "ignored" + plain + "ignored" << QStringList("P1| 12 March 2019|P1.tar|First");
-    QTest::newRow("nested list items") << QByteArray("<li><ul><li><a href='a'>P1 x</a></li></ul></li>"
-                                                     "<div><blockquote>d</blockquote></div>")
-                                       << QStringList("P1| x|a|d");
-}
-
-void TstPage::entriesBecomeRecords()
-{
-    QFETCH(QByteArray, entries);
-    const Parsed parsed = parse("<!DOCTYPE html [<!ENTITY hello 'good day'>]>\n" + page(entries));
-    QCOMPARE(parsed.result, QString());
-    QTEST(parsed.records, "records");
-}
-
-void TstPage::markerIsFound_data()
-{
-    QTest::addColumn<QByteArray>("marker");
-    QTest::newRow("plain") << QByteArray("<!-- new patch -->");
-    QTest::newRow("any case, any white space") << QByteArray("<!-- NEW   \n Patch list -->");
-    QTest::newRow("inside other words") << QByteArray("<!--renew patches-->");
-    QTest::newRow("after other comments") << QByteArray("<!-- old patch --><!-- new patch -->");
-}
-
-void TstPage::markerIsFound()
-{
-    QFETCH(QByteArray, marker);
-    const Parsed parsed = parse("<ul><li><a href='early'>Early x</a></li><blockquote>no</blockquote>" + marker +
-                                entry("P1 x", "P1.tar", "d") + "</ul>");
-    QCOMPARE(parsed.result, QString());
-    QCOMPARE(parsed.records, QStringList("P1| x|P1.tar|d"));
-}
-
-void TstPage::pageWithoutMarkerIsRefused()
-{
-    const Parsed parsed = parse("<ul><!-- newpatch -->new patch" + entry("P1 x", "P1.tar", "d") + "</ul>");
-    QCOMPARE(parsed.result, QString("Failed to find list of patches in page source at http://host.test/5.9/"));
-    QCOMPARE(parsed.records, QStringList());
-}
-
-void TstPage::pageBrokenBeforeTheMarkerIsRefused_data()
-{
-    QTest::addColumn<QByteArray>("source");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("empty page") << QByteArray() << "Premature end of document.";
-    QTest::newRow("plain text") << QByteArray("no markup") << "Start tag expected.";
-    QTest::newRow("unclosed element") << QByteArray("<html><body>") << "Premature end of document.";
-    QTest::newRow("undeclared entity") << QByteArray("<p>&nbsp;</p>") << "Entity 'nbsp' not declared.";
-    QTest::newRow("wrong end tag") << QByteArray("<p></q>") << "Opening and ending tag mismatch.";
-}
-
-void TstPage::pageBrokenBeforeTheMarkerIsRefused()
-{
-    QFETCH(QByteArray, source);
-    QFETCH(QString, reason);
-    const Parsed parsed = parse(source);
-    QCOMPARE(parsed.result,
-             "Failed to find list of patches in page source at http://host.test/5.9/:\n" + reason + "\n");
-    QCOMPARE(parsed.records, QStringList());
-}
-
-void TstPage::brokenMarkupKeepsWhatWasRead_data()
-{
-    QTest::addColumn<QByteArray>("rest");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("missing closing tags") << QByteArray() << "Premature end of document.";
-    QTest::newRow("broken off in a tag") << QByteArray("<li><a hr") << "Premature end of document.";
-    QTest::newRow("broken off in a heading") << QByteArray("<li><a href='x'>P2") << "Premature end of document.";
-    QTest::newRow("undeclared entity") << QByteArray("<li>&nbsp;</li></ul>") << "Entity 'nbsp' not declared.";
-    QTest::newRow("attribute without quotes")
-        << QByteArray("<a href=x>") << "Expected ''' or '\"', but got '[a-zA-Z]'.";
-    QTest::newRow("wrong end tag") << QByteArray("<li></ul>") << "Opening and ending tag mismatch.";
-    QTest::newRow("content after the end") << QByteArray("</ul><p/>") << "Extra content at end of document.";
-}
-
-void TstPage::brokenMarkupKeepsWhatWasRead()
-{
-    QFETCH(QByteArray, rest);
-    QFETCH(QString, reason);
-    const Parsed parsed = parse("<ul><!-- new patch -->" + entry("P1 x", "P1.tar", "d") + rest);
-    QCOMPARE(parsed.result, reason);
-    QCOMPARE(parsed.records, QStringList("P1| x|P1.tar|d"));
-}
-
-void TstPage::incompleteEntryEndsTheList_data()
-{
-    QTest::addColumn<QByteArray>("entries");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("no heading") << QByteArray("<blockquote>lost</blockquote>")
-                                << "Error obtaining patch name for patch  lost";
-    QTest::newRow("empty list item") << QByteArray("<li><a href='a'> </a></li><blockquote>lost</blockquote>")
-                                     << "Error obtaining patch name for patch  lost";
-    QTest::newRow("no link") << QByteArray("<li>P2 y</li><blockquote>lost</blockquote>")
-                             << "Error obtaining tar file name for patch P2 y lost";
-    QTest::newRow("empty link") << QByteArray("<li><a href=''>P2 y</a></li><blockquote>lost</blockquote>")
-                                << "Error obtaining tar file name for patch P2 y lost";
-    QTest::newRow("place markers stay as they are")
-        << QByteArray("<li>%1 y</li><blockquote>%2</blockquote>") << "Error obtaining tar file name for patch %1 y %2";
-}
-
-void TstPage::incompleteEntryEndsTheList()
-{
-    QFETCH(QByteArray, entries);
-    const Parsed parsed = parse(page(entry("P1 x", "P1.tar", "d") + entries + entry("P3 z", "P3.tar", "d")));
-    QTEST(parsed.result, "message");
-    QCOMPARE(parsed.records, QStringList("P1| x|P1.tar|d"));
-}
-
-void TstPage::parserAddsToTheListAsItStands()
-{
-    Logic logic("tavrin_update");
-    logic.addPatchToList("P0", "P0 w", true, "P0.tar", "first");
-    PageReply reply(page(entry("P1 x", "P1.tar", "d")));
-    QCOMPARE(logic.parsePatchList(&reply), QString());
-    QCOMPARE(logic.getPatchCount(), 2);
-    QVERIFY(logic.nextPatch());
-    QCOMPARE(logic.getPatchName(), QString("P0"));
-    QVERIFY(logic.patchIsInstalled());
-    QVERIFY(logic.nextPatch());
-    QCOMPARE(logic.getPatchName(), QString("P1"));
-    QVERIFY(!logic.patchIsInstalled());
-    QVERIFY(!logic.nextPatch());
-}
-
-void TstPage::everyEntryOfALongPageIsRead()
-{
-    QByteArray entries;
-    QStringList records;
-    for (int i = 0; i < 10000; ++i) {
-        const QByteArray number = QByteArray::number(i);
-        entries += entry("P" + number + " x", number + ".tar", "Description " + number);
-        records << QString("P%1| x|%1.tar|Description %1").arg(i);
+    void entriesBecomeRecords_data()
+    {
+        const Rows<QByteArray, QStringList> row("entries", "records");
+        const QByteArray plain = entry("P1 12 March 2019", "P1.tar", "First");
+        row("none", {}, {});
+        row("one", plain, {"P1| 12 March 2019|P1.tar|First"});
+        row("two, in page order", entry("P2 b", "2.tar", "Second") + plain,
+            {"P2| b|2.tar|Second", "P1| 12 March 2019|P1.tar|First"});
+        row("heading without a date", entry("P1", "P1.tar", "d"), {"P1|P1|P1.tar|d"});
+        row("two blanks after the name", entry("P1  x", "P1.tar", "d"), {"P1|  x|P1.tar|d"});
+        row("tab after the name", entry("P1\tx y", "P1.tar", "d"), {"P1\tx| y|P1.tar|d"});
+        row("heading is trimmed", entry("\n  P1 x \n", "P1.tar", "d"), {"P1| x|P1.tar|d"});
+        row("description keeps its inner line breaks", entry("P1 x", "P1.tar", "\n one\n  two\n"),
+            {"P1| x|P1.tar|one\n  two"});
+        row("last text of the list item is the heading", "<li>see <a href='a'>P1 x</a></li><blockquote>d</blockquote>",
+            {"P1| x|a|d"});
+        row("text after the list item is still its heading",
+            "<li><a href='a'>P1 x</a></li>P2 y<blockquote>d</blockquote>", {"P2| y|a|d"});
+        row("text after a child of the quote is dropped",
+            "<li><a href='a'>P1 x</a></li><blockquote>d<br/>more</blockquote>", {"P1| x|a|d"});
+        row("quote that begins with a child", "<li><a href='a'>P1 x</a></li><blockquote>\n<p>d</p>more</blockquote>",
+            {"P1| x|a|d"});
+        row("link after the list item", "<li>P1 x</li><a href='a'/><blockquote>d</blockquote>", {"P1| x|a|d"});
+        row("link on the quote itself", "<li>P1 x</li><blockquote href='a'>d</blockquote>", {"P1| x|a|d"});
+        row("link on the list item itself", "<li href='a'>P1 x</li><blockquote>d</blockquote>", {"P1| x|a|d"});
+        row("links of one entry are joined",
+            "<li href='a'><img href='b'/><a href='c'>P1 x</a></li><blockquote>d</blockquote>", {"P1| x|abc|d"});
+        row("navigation link before the first entry", QByteArray("<a href='top/'>Top</a>") + plain,
+            {"P1| 12 March 2019|top/P1.tar|First"});
+        row("list item without a quote leaves its link", QByteArray("<li><a href='x'>P0 w</a></li>") + plain,
+            {"P1| 12 March 2019|xP1.tar|First"});
+        row("link inside a description belongs to the next entry",
+            QByteArray("<li><a href='a'>P1 x</a></li><blockquote>d <a href='n'>note</a></blockquote>") + plain,
+            {"P1| x|a|d", "P1| 12 March 2019|nP1.tar|First"});
+        row("other attributes are not links",
+            "<li><img src='s' HREF='h'/><a href='a' title='t'>P1 x</a></li><blockquote>d</blockquote>", {"P1| x|a|d"});
+        row("upper-case elements are no entries", "<LI><a href='a'>P1 x</a></LI><BLOCKQUOTE>d</BLOCKQUOTE>", {});
+        row("entities", entry("P&#49; &lt;x&gt;", "P1.tar?a=b&amp;c", "R&amp;D &quot;q&quot;"),
+            {"P1| <x>|P1.tar?a=b&c|R&D \"q\""});
+        row("declared entity", entry("P1 x", "P1.tar", "say &hello;"), {"P1| x|P1.tar|say good day"});
+        row("character data section", entry("P1 x", "P1.tar", "<![CDATA[ a < b && c ]]>"), {"P1| x|P1.tar|a < b && c"});
+        row("comment cuts the heading: its last piece counts", entry("P1 <!-- c -->P9 y", "P1.tar", "d"),
+            {"P9| y|P1.tar|d"});
+        row("comment cuts the description: its first piece counts", entry("P1 x", "P1.tar", "first <!-- c -->second"),
+            {"P1| x|P1.tar|first"});
+        row("comment at the start of a description", entry("P1 x", "P1.tar", "<!-- c --> d"), {"P1| x|P1.tar|d"});
+        row("second marker changes nothing", plain + "<!-- new patch -->" + plain,
+            {"P1| 12 March 2019|P1.tar|First", "P1| 12 March 2019|P1.tar|First"});
+        row("processing instruction", entry("P1 x", "P1.tar", "<?php x ?>d"), {"P1| x|P1.tar|d"});
+        row("trial patch", entry("TrialPatch_3 1 Jan 2020", "t.tar", "d"), {"TrialPatch| 1 Jan 2020|t.tar|d"});
+        row("trial patch in other letters", entry("trialpatch_3 x", "t.tar", "d"), {"trialpatch_3| x|t.tar|d"});
+        row("not ASCII", entry("Pä é", "ü.tar", "日本"), QStringList(QString::fromUtf8("Pä| é|ü.tar|日本")));
+        row("text between the entries", "ignored" + plain + "ignored", {"P1| 12 March 2019|P1.tar|First"});
+        row("nested list items",
+            "<li><ul><li><a href='a'>P1 x</a></li></ul></li>"
+            "<div><blockquote>d</blockquote></div>",
+            {"P1| x|a|d"});
     }
-    const Parsed parsed = parse(page(entries));
-    QCOMPARE(parsed.result, QString());
-    QCOMPARE(parsed.records, records);
-}
 
-void TstPage::addressInMessagesHidesThePassword()
-{
-    Logic logic("tavrin_update");
-    PageReply reply("<p/>", "http://user:secret@host.test/a b%20c/");
-    QCOMPARE(logic.parsePatchList(&reply),
-             QString("Failed to find list of patches in page source at http://user@host.test/a b c/"));
-}
+    void entriesBecomeRecords()
+    {
+        QFETCH(QByteArray, entries);
+        const Parsed parsed = parse("<!DOCTYPE html [<!ENTITY hello 'good day'>]>\n" + page(entries));
+        QCOMPARE(parsed.result, QString());
+        QTEST(parsed.records, "records");
+    }
+
+    void markerIsFound_data()
+    {
+        const Rows<QByteArray> row("marker");
+        row("plain", "<!-- new patch -->");
+        row("any case, any white space", "<!-- NEW   \n Patch list -->");
+        row("inside other words", "<!--renew patches-->");
+        row("after other comments", "<!-- old patch --><!-- new patch -->");
+    }
+
+    void markerIsFound()
+    {
+        QFETCH(QByteArray, marker);
+        const Parsed parsed = parse("<ul><li><a href='early'>Early x</a></li><blockquote>no</blockquote>" + marker +
+                                    entry("P1 x", "P1.tar", "d") + "</ul>");
+        QCOMPARE(parsed.result, QString());
+        QCOMPARE(parsed.records, QStringList("P1| x|P1.tar|d"));
+    }
+
+    void pageWithoutMarkerIsRefused()
+    {
+        const Parsed parsed = parse("<ul><!-- newpatch -->new patch" + entry("P1 x", "P1.tar", "d") + "</ul>");
+        QCOMPARE(parsed.result, QString("Failed to find list of patches in page source at http://host.test/5.9/"));
+        QCOMPARE(parsed.records, QStringList());
+    }
+
+    void pageBrokenBeforeTheMarkerIsRefused_data()
+    {
+        const Rows<QByteArray, QString> row("source", "reason");
+        row("empty page", {}, "Premature end of document.");
+        row("plain text", "no markup", "Start tag expected.");
+        row("unclosed element", "<html><body>", "Premature end of document.");
+        row("undeclared entity", "<p>&nbsp;</p>", "Entity 'nbsp' not declared.");
+        row("wrong end tag", "<p></q>", "Opening and ending tag mismatch.");
+    }
+
+    void pageBrokenBeforeTheMarkerIsRefused()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QString, reason);
+        const Parsed parsed = parse(source);
+        QCOMPARE(parsed.result,
+                 "Failed to find list of patches in page source at http://host.test/5.9/:\n" + reason + "\n");
+        QCOMPARE(parsed.records, QStringList());
+    }
+
+    void brokenMarkupKeepsWhatWasRead_data()
+    {
+        const Rows<QByteArray, QString> row("rest", "reason");
+        row("missing closing tags", {}, "Premature end of document.");
+        row("broken off in a tag", "<li><a hr", "Premature end of document.");
+        row("broken off in a heading", "<li><a href='x'>P2", "Premature end of document.");
+        row("undeclared entity", "<li>&nbsp;</li></ul>", "Entity 'nbsp' not declared.");
+        row("attribute without quotes", "<a href=x>", "Expected ''' or '\"', but got '[a-zA-Z]'.");
+        row("wrong end tag", "<li></ul>", "Opening and ending tag mismatch.");
+        row("content after the end", "</ul><p/>", "Extra content at end of document.");
+    }
+
+    void brokenMarkupKeepsWhatWasRead()
+    {
+        QFETCH(QByteArray, rest);
+        QFETCH(QString, reason);
+        const Parsed parsed = parse("<ul><!-- new patch -->" + entry("P1 x", "P1.tar", "d") + rest);
+        QCOMPARE(parsed.result, reason);
+        QCOMPARE(parsed.records, QStringList("P1| x|P1.tar|d"));
+    }
+
+    void incompleteEntryEndsTheList_data()
+    {
+        const Rows<QByteArray, QString> row("entries", "message");
+        row("no heading", "<blockquote>lost</blockquote>", "Error obtaining patch name for patch  lost");
+        row("empty list item", "<li><a href='a'> </a></li><blockquote>lost</blockquote>",
+            "Error obtaining patch name for patch  lost");
+        row("no link", "<li>P2 y</li><blockquote>lost</blockquote>",
+            "Error obtaining tar file name for patch P2 y lost");
+        row("empty link", "<li><a href=''>P2 y</a></li><blockquote>lost</blockquote>",
+            "Error obtaining tar file name for patch P2 y lost");
+        row("place markers stay as they are", "<li>%1 y</li><blockquote>%2</blockquote>",
+            "Error obtaining tar file name for patch %1 y %2");
+    }
+
+    void incompleteEntryEndsTheList()
+    {
+        QFETCH(QByteArray, entries);
+        const Parsed parsed = parse(page(entry("P1 x", "P1.tar", "d") + entries + entry("P3 z", "P3.tar", "d")));
+        QTEST(parsed.result, "message");
+        QCOMPARE(parsed.records, QStringList("P1| x|P1.tar|d"));
+    }
+
+    void parserAddsToTheListAsItStands()
+    {
+        Logic logic("tavrin_update");
+        logic.addPatchToList("P0", "P0 w", true, "P0.tar", "first");
+        PageReply reply(page(entry("P1 x", "P1.tar", "d")));
+        QCOMPARE(logic.parsePatchList(&reply), QString());
+        QCOMPARE(logic.getPatchCount(), 2);
+        QVERIFY(logic.nextPatch());
+        QCOMPARE(logic.getPatchName(), QString("P0"));
+        QVERIFY(logic.patchIsInstalled());
+        QVERIFY(logic.nextPatch());
+        QCOMPARE(logic.getPatchName(), QString("P1"));
+        QVERIFY(!logic.patchIsInstalled());
+        QVERIFY(!logic.nextPatch());
+    }
+
+    void everyEntryOfALongPageIsRead()
+    {
+        QByteArray entries;
+        QStringList records;
+        for (int i = 0; i < 10000; ++i) {
+            const QByteArray number = QByteArray::number(i);
+            entries += entry("P" + number + " x", number + ".tar", "Description " + number);
+            records << QString("P%1| x|%1.tar|Description %1").arg(i);
+        }
+        const Parsed parsed = parse(page(entries));
+        QCOMPARE(parsed.result, QString());
+        QCOMPARE(parsed.records, records);
+    }
+
+    void addressInMessagesHidesThePassword()
+    {
+        Logic logic("tavrin_update");
+        PageReply reply("<p/>", "http://user:secret@host.test/a b%20c/");
+        QCOMPARE(logic.parsePatchList(&reply),
+                 QString("Failed to find list of patches in page source at http://user@host.test/a b c/"));
+    }
+};
 
 TAVRIN_TEST_MAIN(TstPage)
 #include "tst_page.moc"
